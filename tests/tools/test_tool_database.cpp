@@ -154,6 +154,27 @@ TEST(ToolDatabase, StationConfigurationNamesTheDefaultFile)
     EXPECT_EQ(nlohmann::json::parse(info.out)["Path"], db);
 }
 
+TEST(ToolDatabase, AServerInTheStationConfigurationIsNamedAndAFileGivenIsTheOneOpened)
+{
+    CTempDir dir;
+    const std::string db = dir.File("given.db");
+    ASSERT_EQ(RunZendb({"init", db}).status, 0);
+    const std::string config = dir.File("ZEN.ini");
+    WriteFileText(config, "[Database]\nDatabaseFile=" + db +
+                              "\nServer=postgresql://zen:geheim@127.0.0.1:1/zen\n");
+    // Without --db the tool says which server the station uses (password
+    // masked) instead of opening the file beside it.
+    const CRun refused = RunZendb({"info"}, {{"ZEN_CONFIG", config}});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.err, "zendb: the station configuration names the server database "
+                           "'postgresql://zen:***@127.0.0.1:1/zen'; zendb works on database files: name one with "
+                           "--db FILE (zendb copy moves a database between a server and a file)\n");
+    // With --db the file given is opened, not the configured server.
+    const CRun info = RunZendb({"--db", db, "--format", "json", "info"}, {{"ZEN_CONFIG", config}});
+    ASSERT_EQ(info.status, 0) << info.err;
+    EXPECT_EQ(nlohmann::json::parse(info.out)["Path"], db);
+}
+
 TEST(ToolDatabase, UnreadableStationConfigurationIsAnErrorNamingTheFile)
 {
     CTempDir dir;
