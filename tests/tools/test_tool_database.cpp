@@ -3,6 +3,7 @@
 // and registration fields (visibility, order, descriptions).
 #include "ToolTestSupport.h"
 
+#include <cstdlib>
 #include <filesystem>
 
 namespace zentest {
@@ -154,7 +155,11 @@ TEST(ToolDatabase, StationConfigurationNamesTheDefaultFile)
     EXPECT_EQ(nlohmann::json::parse(info.out)["Path"], db);
 }
 
-TEST(ToolDatabase, AServerInTheStationConfigurationIsNamedAndAFileGivenIsTheOneOpened)
+// A server named by the station configuration is the database of every
+// command; --db names another (a file given is the one opened). The password
+// of a connection string shows as "***" in every text, also when the server
+// cannot be reached (nothing listens on port 1).
+TEST(ToolDatabase, AServerInTheStationConfigurationIsOpenedAndAFileGivenIsTheOneOpened)
 {
     CTempDir dir;
     const std::string db = dir.File("given.db");
@@ -162,13 +167,27 @@ TEST(ToolDatabase, AServerInTheStationConfigurationIsNamedAndAFileGivenIsTheOneO
     const std::string config = dir.File("ZEN.ini");
     WriteFileText(config, "[Database]\nDatabaseFile=" + db +
                               "\nServer=postgresql://zen:geheim@127.0.0.1:1/zen\n");
-    // Without --db the tool says which server the station uses (password
-    // masked) instead of opening the file beside it.
-    const CRun refused = RunZendb({"info"}, {{"ZEN_CONFIG", config}});
-    EXPECT_EQ(refused.status, 1);
-    EXPECT_EQ(refused.err, "zendb: the station configuration names the server database "
-                           "'postgresql://zen:***@127.0.0.1:1/zen'; zendb works on database files: name one with "
-                           "--db FILE (zendb copy moves a database between a server and a file)\n");
+    struct CCase {
+        std::vector<std::string> args;
+        std::string shown;
+    };
+    const std::vector<CCase> cases = {
+        {{"info"}, "postgresql://zen:***@127.0.0.1:1/zen"},
+        {{"samples", "list"}, "postgresql://zen:***@127.0.0.1:1/zen"},
+        {{"check"}, "postgresql://zen:***@127.0.0.1:1/zen"},
+        {{"upgrade"}, "postgresql://zen:***@127.0.0.1:1/zen"},
+        {{"--db", "host=127.0.0.1 port=1 user=zen password=geheim dbname=zen", "info"},
+         "host=127.0.0.1 port=1 user=zen password=*** dbname=zen"},
+        {{"--db", "postgresql://zen:geheim@127.0.0.1:1/zen", "audit", "verify"},
+         "postgresql://zen:***@127.0.0.1:1/zen"},
+    };
+    for (const CCase& c : cases) {
+        const CRun run = RunZendb(c.args, {{"ZEN_CONFIG", config}});
+        EXPECT_EQ(run.status, 1) << c.args.front() << ": " << run.err;
+        EXPECT_EQ(run.err.rfind("zendb: cannot open database '" + c.shown + "': ", 0), 0u) << run.err;
+        EXPECT_EQ(run.err.find("geheim"), std::string::npos) << run.err;
+        EXPECT_EQ(run.out.find("geheim"), std::string::npos) << run.out;
+    }
     // With --db the file given is opened, not the configured server.
     const CRun info = RunZendb({"--db", db, "--format", "json", "info"}, {{"ZEN_CONFIG", config}});
     ASSERT_EQ(info.status, 0) << info.err;
@@ -186,6 +205,126 @@ TEST(ToolDatabase, UnreadableStationConfigurationIsAnErrorNamingTheFile)
                             "' cannot be read: it is not UTF-8 text (line 2)."),
               std::string::npos)
         << info.err;
+}
+
+// init, info and check on each engine: the same counts, a clean check, and a
+// second init of the same database refused with the database unchanged.
+class ToolDatabaseEngines : public CEngineTool<CToolFixture> {};
+
+TEST_P(ToolDatabaseEngines, InitInfoAndCheck)
+{
+    Ok({"samples", "register", "I-1"});
+    const nlohmann::json info = Json({"info"});
+    EXPECT_EQ(info["SchemaVersion"], "1.9");
+    EXPECT_EQ(info["Samples"], 1);
+    EXPECT_EQ(info["Users"], 0);
+    EXPECT_EQ(info["RegistrationFields"], 27);
+    EXPECT_EQ(info["VisibleRegistrationFields"], 8);
+    EXPECT_EQ(info["FileSize"].is_null(), !Quirks().databaseIsFile) << info.dump();
+
+    const CRun check = Zendb({"check"});
+    EXPECT_EQ(check.status, 0) << check.err;
+    EXPECT_EQ(check.out, m_db + ": ok\n");
+
+    const CRun again = RunZendb({"--db", m_db, "init"});
+    EXPECT_EQ(again.status, 1);
+    EXPECT_NE(again.err.find("it is not overwritten"), std::string::npos) << again.err;
+    EXPECT_EQ(Json({"info"})["Samples"], 1);
+}
+
+TEST_P(ToolDatabaseEngines, InitWithAnAdministratorWhoLogsIn)
+{
+    const CTestDatabase fresh(Engine());
+    const std::string db = fresh.Engine() == ETestEngine::Sqlite ? m_dir.File("admin.db") : fresh.ConnectString().Str();
+    const CRun init = RunZendb({"--db", db, "--format", "json", "init", "--admin", "boss"}, {{"ZEN_PASSWORD", "s3cret"}});
+    ASSERT_EQ(init.status, 0) << init.err;
+    EXPECT_EQ(nlohmann::json::parse(init.out)["Administrator"], "boss");
+    const CRun info = RunZendb({"--db", db, "--user", "boss", "--format", "json", "info"}, {{"ZEN_PASSWORD", "s3cret"}});
+    ASSERT_EQ(info.status, 0) << info.err;
+    EXPECT_EQ(nlohmann::json::parse(info.out)["Role"], "administrator");
+    EXPECT_EQ(RunZendb({"--db", db, "--user", "boss", "info"}, {{"ZEN_PASSWORD", "wrong"}}).status, 1);
+}
+
+ZEN_TOOL_ENGINES(ToolDatabaseEngines);
+
+// A server database: created at each schema version; an older one is not
+// read (no private copy to upgrade it in) and is upgraded only with
+// --no-backup, its backup being the server's own; backup refuses.
+TEST(ToolDatabase, ServerAtEachVersionUpgradesOnlyWithConsent_ServerOnly)
+{
+    ZEN_REQUIRE_ENGINE(ETestEngine::PostgreSql);
+    for (const std::string version : {"1.6", "1.7", "1.8", "1.9"}) {
+        const CTestDatabase server(ETestEngine::PostgreSql);
+        const std::string db = server.ConnectString().Str();
+        const CRun init = RunZendb({"--db", db, "--format", "json", "init", "--schema-version", version});
+        ASSERT_EQ(init.status, 0) << init.err;
+        EXPECT_EQ(nlohmann::json::parse(init.out)["SchemaVersion"], version);
+        if (version != "1.9") {
+            const CRun info = RunZendb({"--db", db, "info"});
+            EXPECT_EQ(info.status, 1);
+            EXPECT_EQ(info.err, "zendb: the server database '" + db + "' has schema version " + version +
+                                    "; zendb reads a server database only at 1.9: 'zendb upgrade' would bring it "
+                                    "to 1.9 (stations of an older version cannot open it after that)\n");
+            const CRun refused = RunZendb({"--db", db, "upgrade"});
+            EXPECT_EQ(refused.status, 1);
+            EXPECT_EQ(refused.err, "zendb: '" + db + "' is a server database at schema " + version +
+                                       "; zendb keeps no copy of a server database: take the server's backup "
+                                       "(pg_dump), then upgrade with --no-backup\n");
+        }
+        const CRun upgrade = RunZendb({"--db", db, "--format", "json", "upgrade", "--no-backup"});
+        ASSERT_EQ(upgrade.status, 0) << upgrade.err;
+        const auto result = nlohmann::json::parse(upgrade.out);
+        EXPECT_EQ(result["PreviousSchemaVersion"], version);
+        EXPECT_EQ(result["SchemaVersion"], "1.9");
+        EXPECT_EQ(result["Upgraded"], version != "1.9");
+        EXPECT_TRUE(result["Backup"].is_null());
+        EXPECT_TRUE(result["UniqueSampleIDs"].get<bool>());
+        EXPECT_EQ(RunZendb({"--db", db, "--format", "json", "info"}).status, 0);
+
+        const CRun backup = RunZendb({"--db", db, "backup", "/tmp/never-written.db"});
+        EXPECT_EQ(backup.status, 1);
+        EXPECT_EQ(backup.err, "zendb: '" + db + "' is a server database: its backups are the server's own "
+                                                "(pg_dump); 'zendb copy' copies it into a station file\n");
+    }
+}
+
+// --no-backup belongs to servers: a file is always copied first.
+TEST(ToolDatabase, NoBackupIsRefusedForAFile_FileOnly)
+{
+    CTempDir dir;
+    const std::string db = dir.File("old.db");
+    ASSERT_EQ(RunZendb({"init", db, "--schema-version", "1.8"}).status, 0);
+    const CRun run = RunZendb({"--db", db, "upgrade", "--no-backup"});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, "zendb: --no-backup is for server databases: a file is always copied before its upgrade\n");
+}
+
+// A password in the connection string is never shown: not in the output,
+// not in an error, and the station configuration may name the server.
+TEST(ToolDatabase, ServerWithPasswordAndConfiguredServer_ServerOnly)
+{
+    ZEN_REQUIRE_ENGINE(ETestEngine::PostgreSql);
+    const CTestDatabase server(ETestEngine::PostgreSql);
+    const char* password = std::getenv("PGPASSWORD");
+    ASSERT_NE(password, nullptr) << "the test server's password (PGPASSWORD)";
+    const std::string db = server.ConnectString().Str() + " password=" + password;
+    const std::string shown = server.ConnectString().Str() + " password=***";
+    const CRun init = RunZendb({"--db", db, "init"});
+    ASSERT_EQ(init.status, 0) << init.err;
+    EXPECT_EQ(init.out, "created " + shown + " (schema 1.9)\n");
+    const CRun info = RunZendb({"--db", db, "--format", "json", "info"});
+    ASSERT_EQ(info.status, 0) << info.err;
+    EXPECT_EQ(nlohmann::json::parse(info.out)["Path"], shown);
+    EXPECT_EQ((init.out + init.err + info.out + info.err).find(password), std::string::npos);
+
+    CTempDir dir;
+    const std::string config = dir.File("ZEN.ini");
+    WriteFileText(config, "[Database]\nServer=" + db + "\n");
+    const CRun registered = RunZendb({"samples", "register", "CFG-1"}, {{"ZEN_CONFIG", config}});
+    ASSERT_EQ(registered.status, 0) << registered.err;
+    const CRun listed = RunZendb({"--format", "json", "samples", "list"}, {{"ZEN_CONFIG", config}});
+    ASSERT_EQ(listed.status, 0) << listed.err;
+    EXPECT_EQ(nlohmann::json::parse(listed.out)[0]["UserSampleID"], "CFG-1");
 }
 
 class ToolUsers : public CToolFixture {
